@@ -5,4 +5,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh build
-exec build/server/orva-webapi --module-dir build/modules "$@"
+exec build/server/orva-webapi "$@"
