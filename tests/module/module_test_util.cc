@@ -1,11 +1,11 @@
 #include "tests/module/module_test_util.h"
 
 #include <json/reader.h>
+#include <re2/re2.h>
 #include <string.h>
 #include <syslog.h>
 
 #include <memory>
-#include <regex>
 
 #include "module/api_handlers.h"
 
@@ -57,10 +57,10 @@ void ModuleTest::TearDown() {
     EXPECT_EQ(n, 0) << "records still held when the lock was released";
   }
   EXPECT_EQ(fake().Outstanding(), 0) << "records never freed";
-  static const std::regex kLine(R"(^[a-z_]+\.cc:[0-9]+ .+)");
+  static const RE2 kLine(R"([a-z_]+\.cc:[0-9]+ .+)");
   for (const fake::LogLine& line : fake().logs) {
     EXPECT_EQ(line.priority, LOG_ERR) << line.text;
-    EXPECT_TRUE(std::regex_match(line.text, kLine)) << line.text;
+    EXPECT_TRUE(RE2::FullMatch(line.text, kLine)) << line.text;
   }
 }
 
