@@ -53,8 +53,8 @@ void RemoveStaleTempsUnderLock() {
   std::string sysinfo;
   MapPath(kSysInfoPath, &sysinfo);
   std::string lock = LockFileFor(settings);
-  int fd = open(lock.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return;  // nothing was ever written under this root
+  int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;  // no settings directory yet: nothing to clean
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
     RemoveStaleTemps(settings);
     RemoveStaleTemps(sysinfo);

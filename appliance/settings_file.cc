@@ -130,7 +130,12 @@ std::string SettingsDocument::Serialize() const {
     out += EscapeText(section.name);
     out += "]\n";
     for (const auto& entry : section.entries) {
-      out += EscapeText(entry.first);
+      std::string key = EscapeText(entry.first);
+      // A key line must not read back as a comment.
+      if (!key.empty() && (key[0] == '#' || key[0] == ';')) {
+        key = (key[0] == '#' ? "\\x23" : "\\x3B") + key.substr(1);
+      }
+      out += key;
       out += '=';
       out += EscapeText(entry.second);
       out += '\n';

@@ -6,7 +6,8 @@
 // Section names, keys and values are escaped on write so that every byte
 // string round-trips and no value can add a line, a key or a section:
 // "\" becomes "\\"; control bytes, DEL, bytes of 0x80 and above, and the
-// characters [ ] = " become \xHH. On read, \\ and \xHH are decoded, as are
+// characters [ ] = " become \xHH, as does a "#" or ";" that would start
+// a key line. On read, \\ and \xHH are decoded, as are
 // \n, \r and \t for hand-written values; any other backslash is kept as is.
 // Blank lines and lines starting with "#" or ";" are comments and are not
 // kept when the file is rewritten.
