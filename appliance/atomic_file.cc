@@ -69,8 +69,8 @@ Status SyncDir(const std::string& dir) {
 
 // Writes data into a new temporary beside path and flushes it. On success
 // *temp names the file; on failure nothing is left behind.
-Status WriteTemp(const std::string& path, const std::string& data,
-                 mode_t mode, std::string* temp) {
+Status WriteTemp(const std::string& path, const std::string& data, mode_t mode,
+                 std::string* temp) {
   std::string name = DirOf(path) + "/" + TempPrefix(path) + "XXXXXX";
   std::vector<char> buf(name.begin(), name.end());
   buf.push_back('\0');
@@ -190,7 +190,8 @@ void RemoveStaleTemps(const std::string& path) {
   if (d == nullptr) return;
   while (struct dirent* entry = readdir(d)) {
     std::string name = entry->d_name;
-    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
+    if (name.size() == prefix.size() + 6 &&
+        name.compare(0, prefix.size(), prefix) == 0) {
       unlinkat(dirfd(d), name.c_str(), 0);
     }
   }

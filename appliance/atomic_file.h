@@ -41,7 +41,15 @@ void RemoveStaleTemps(const std::string& path);
 
 // Test seam: makes the given step of the next writes fail with EIO, until
 // reset with kNone. Not for production use.
-enum class WriteStep { kNone, kCreate, kWrite, kSync, kClose, kRename, kSyncDir };
+enum class WriteStep {
+  kNone,
+  kCreate,
+  kWrite,
+  kSync,
+  kClose,
+  kRename,
+  kSyncDir
+};
 void FailWriteStepForTesting(WriteStep step);
 
 }  // namespace orva

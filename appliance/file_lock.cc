@@ -53,8 +53,8 @@ Status Lock(const char* path, bool write, int* out_fd) {
       close(fd);
       return ORVA_ERROR(ETIMEDOUT, "lock wait timed out");
     }
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-        pause, deadline - now));
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
     pause = std::min(pause * 2, std::chrono::microseconds(20000));
   }
 }

@@ -64,8 +64,7 @@ void ORVASmsFree(ORVA_SMS* message) {
   free(message->phone1);
   free(message->phone2);
   message->provider_name = message->tpl = message->sep_char = nullptr;
-  message->user = message->passwd = message->phone1 = message->phone2 =
-      nullptr;
+  message->user = message->passwd = message->phone1 = message->phone2 = nullptr;
 }
 
 void OLIBCSzListFree(OLIBCSzList* list) {

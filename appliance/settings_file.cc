@@ -6,8 +6,7 @@ namespace orva {
 namespace {
 
 bool NeedsEscape(unsigned char c) {
-  return c < 0x20 || c >= 0x7F || c == '[' || c == ']' || c == '=' ||
-         c == '"';
+  return c < 0x20 || c >= 0x7F || c == '[' || c == ']' || c == '=' || c == '"';
 }
 
 int HexValue(char c) {
@@ -159,8 +158,8 @@ Status SettingsDocument::Parse(const std::string& text, SettingsDocument* doc) {
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line[0] == '[') {
       if (line.back() != ']' || line.size() < 3) {
-        return ORVA_ERROR(EBADMSG,
-                          "bad section header, line " + std::to_string(line_number));
+        return ORVA_ERROR(
+            EBADMSG, "bad section header, line " + std::to_string(line_number));
       }
       std::string name = UnescapeText(line.substr(1, line.size() - 2));
       // A repeated header continues nothing: its keys go to a section

@@ -50,8 +50,8 @@ Status BuildConf(const Section& section, ORVA_SMS_CONF** out) {
   conf->user = CopyString(text("user"));
   conf->passwd = CopyString(passwd);
   bool ok = conf->provider_name && conf->user && conf->passwd;
-  char** phones[] = {&conf->phone1_code, &conf->phone1_num,
-                     &conf->phone2_code, &conf->phone2_num};
+  char** phones[] = {&conf->phone1_code, &conf->phone1_num, &conf->phone2_code,
+                     &conf->phone2_num};
   for (int i = 0; i < 4; ++i) {
     const std::string* v = section.Find(kPhoneKeys[i]);
     if (v == nullptr) continue;

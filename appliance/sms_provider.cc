@@ -38,8 +38,8 @@ Status BuildProvider(const Section& section, ORVA_SMS_PROVIDER** out) {
   if (text != nullptr && !ParseIntField(*text, &port)) {
     return ORVA_ERROR(EBADMSG, "bad port of provider");
   }
-  auto* p = static_cast<ORVA_SMS_PROVIDER*>(
-      calloc(1, sizeof(ORVA_SMS_PROVIDER)));
+  auto* p =
+      static_cast<ORVA_SMS_PROVIDER*>(calloc(1, sizeof(ORVA_SMS_PROVIDER)));
   if (p == nullptr) return ORVA_ERROR(ENOMEM, "provider record");
   p->port = port;
   p->https = https;

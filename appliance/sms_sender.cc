@@ -132,18 +132,18 @@ void SmsSender::SendTo(const OutgoingSms& message,
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, options_.connect_timeout_ms);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                   options_.connect_timeout_ms);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options_.total_timeout_ms);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardBody);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, +[](void* p, curl_off_t a,
-                                                       curl_off_t b,
-                                                       curl_off_t c,
-                                                       curl_off_t d) {
-    return AbortCheck(p, static_cast<long>(a), static_cast<long>(b),
-                      static_cast<long>(c), static_cast<long>(d));
-  });
+  curl_easy_setopt(
+      curl, CURLOPT_XFERINFOFUNCTION,
+      +[](void* p, curl_off_t a, curl_off_t b, curl_off_t c, curl_off_t d) {
+        return AbortCheck(p, static_cast<long>(a), static_cast<long>(b),
+                          static_cast<long>(c), static_cast<long>(d));
+      });
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
   CURLcode rc = curl_easy_perform(curl);
   long status = 0;

@@ -45,9 +45,9 @@ constexpr const char* BaseName(const char* path) {
   ::orva::Status((code), ::orva::BaseName(__FILE__), __LINE__, (what))
 
 // Returns the Status of expr from the enclosing function when it failed.
-#define ORVA_RETURN_IF_ERROR(expr)            \
-  do {                                        \
-    ::orva::Status orva_status_ = (expr);     \
+#define ORVA_RETURN_IF_ERROR(expr)               \
+  do {                                           \
+    ::orva::Status orva_status_ = (expr);        \
     if (!orva_status_.ok()) return orva_status_; \
   } while (0)
 

@@ -127,11 +127,10 @@ Status SetKeyValue(const char* key, const char* value) {
 
 extern "C" {
 
-int OLIBCFileGetKeyValue(const char* path, const char* key, char* buf,
-                         int size, int flags) {
+int OLIBCFileGetKeyValue(const char* path, const char* key, char* buf, int size,
+                         int flags) {
   int found = 0;
-  orva::Status status =
-      orva::GetKeyValue(path, key, buf, size, flags, &found);
+  orva::Status status = orva::GetKeyValue(path, key, buf, size, flags, &found);
   return status.ok() ? found : orva::ReportError(status);
 }
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,8 +10,6 @@
 #include <chrono>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "appliance/settings_file.h"
 #include "platform/orva_libc.h"
@@ -108,7 +107,8 @@ TEST(AtomicFileTest, KilledWriterNeverLeavesATornFile) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       for (int i = 0;; ++i) {
-        std::string name = "p" + std::to_string(round) + "-" + std::to_string(i);
+        std::string name =
+            "p" + std::to_string(round) + "-" + std::to_string(i);
         AddProvider(name);
         if (i % 20 == 19) {
           for (int j = i - 19; j <= i; ++j) {

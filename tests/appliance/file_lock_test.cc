@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,8 +8,6 @@
 #include <set>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/orva_libc.h"
 #include "platform/orva_sms.h"

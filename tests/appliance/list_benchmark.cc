@@ -47,11 +47,12 @@ class BenchRoot {
     }
   }
   ~BenchRoot() {
-    nftw(dir_.c_str(),
-         [](const char* p, const struct stat*, int, struct FTW*) {
-           return remove(p);
-         },
-         16, FTW_DEPTH | FTW_PHYS);
+    nftw(
+        dir_.c_str(),
+        [](const char* p, const struct stat*, int, struct FTW*) {
+          return remove(p);
+        },
+        16, FTW_DEPTH | FTW_PHYS);
   }
 
  private:

@@ -1,9 +1,8 @@
 #include "appliance/settings_file.h"
 
 #include <errno.h>
-#include <string.h>
-
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include "platform/orva_libc.h"
 #include "platform/orva_sms.h"

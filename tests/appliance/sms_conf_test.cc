@@ -1,8 +1,7 @@
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
-
-#include <gtest/gtest.h>
 
 #include "platform/orva_libc.h"
 #include "platform/orva_sms.h"
@@ -47,7 +46,8 @@ TEST(SmsConfTest, FirstUseCreatesTheDefaults) {
   const std::string id = ORVA_RESERVED_API_ID;
   EXPECT_EQ(
       "https://api.clickatell.com/http/sendmsg?user=@@USER@@&password=@@PASS@@"
-      "&api_id=" + id + "&to=@@PHONE@@&text=@@TEXT@@",
+      "&api_id=" +
+          id + "&to=@@PHONE@@&text=@@TEXT@@",
       std::string(p->tpl));
   EXPECT_NE(nullptr, strstr(p->url, ("&api_id=" + id + "&").c_str()));
   EXPECT_EQ(nullptr, strstr(p->url, "@@"));
@@ -158,7 +158,8 @@ TEST(SmsConfTest, FreeOperationsAcceptNullAndPartialRecords) {
   ORVASmsFree(&message);
   EXPECT_EQ(nullptr, message.tpl);
   ORVASmsFree(nullptr);
-  ORVASmsConfFree(static_cast<ORVA_SMS_CONF*>(calloc(1, sizeof(ORVA_SMS_CONF))));
+  ORVASmsConfFree(
+      static_cast<ORVA_SMS_CONF*>(calloc(1, sizeof(ORVA_SMS_CONF))));
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 #include <errno.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/orva_libc.h"
 #include "platform/orva_sms.h"
@@ -49,15 +48,15 @@ TEST(SmsProviderTest, SetAddsReplacesAndRenames) {
     int result;
     int error;
   } cases[] = {
-      {"a", nullptr, -1, EEXIST},        // adding under an existing name
+      {"a", nullptr, -1, EEXIST},  // adding under an existing name
       {"clickatell", nullptr, -1, EEXIST},
       {"c", "missing", -1, ENOENT},      // replacing a missing provider
       {"b", "a", -1, EEXIST},            // renaming onto another provider
       {"orvasms", nullptr, -1, EINVAL},  // the settings section
       {"", nullptr, -1, EINVAL},
       {"x", "orvasms", -1, ENOENT},
-      {"a", "a", 0, 0},                  // replacing in place
-      {"a2", "a", 0, 0},                 // renaming
+      {"a", "a", 0, 0},   // replacing in place
+      {"a2", "a", 0, 0},  // renaming
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.result, SetProvider(c.name, c.old_name))
@@ -111,22 +110,22 @@ TEST(SmsProviderTest, ReplaceApiIdChangesUrlAndTemplate) {
     const char* api_id;
     int result;
   } cases[] = {
-      {"both", "4242", 0},
-      {"missing", "1", -1},
-      {"no-id", "1", -1},  // the template has no api_id parameter
+      {"both", "4242", 0},       {"missing", "1", -1},
+      {"no-id", "1", -1},         // the template has no api_id parameter
       {"both", "1&to=evil", -1},  // would add a parameter
-      {"both", nullptr, -1},
-      {nullptr, "1", -1},
+      {"both", nullptr, -1},     {nullptr, "1", -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.result, ORVASmsTemplateReplaceApiId(c.name, c.api_id))
         << (c.name ? c.name : "null") << " " << (c.api_id ? c.api_id : "null");
   }
-  EXPECT_EQ("http://h/s?api_id=4242&to=1", Field("both", &ORVA_SMS_PROVIDER::url));
+  EXPECT_EQ("http://h/s?api_id=4242&to=1",
+            Field("both", &ORVA_SMS_PROVIDER::url));
   EXPECT_EQ("http://h/s?api_id=4242&to=@@PHONE@@",
             Field("both", &ORVA_SMS_PROVIDER::tpl));
   // A failure changes neither text.
-  EXPECT_EQ("http://h/s?api_id=1&to=1", Field("no-id", &ORVA_SMS_PROVIDER::url));
+  EXPECT_EQ("http://h/s?api_id=1&to=1",
+            Field("no-id", &ORVA_SMS_PROVIDER::url));
 }
 
 TEST(SmsProviderTest, RemoveSectionReportsWhatHappened) {

@@ -1,6 +1,7 @@
 #include "appliance/sms_sender.h"
 
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,8 +12,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "appliance/appliance.h"
 #include "platform/orva_libc.h"
@@ -25,23 +24,24 @@ namespace {
 class TestGateway {
  public:
   TestGateway() {
-    server_.Get("/send", [this](const httplib::Request& req,
-                                httplib::Response& res) {
-      {
-        std::lock_guard<std::mutex> hold(mu_);
-        requests_.push_back(req.params);
-      }
-      res.status = status_.load();
-      res.set_content("ok", "text/plain");
-    });
+    server_.Get("/send",
+                [this](const httplib::Request& req, httplib::Response& res) {
+                  {
+                    std::lock_guard<std::mutex> hold(mu_);
+                    requests_.push_back(req.params);
+                  }
+                  res.status = status_.load();
+                  res.set_content("ok", "text/plain");
+                });
     server_.Get("/hang", [this](const httplib::Request&, httplib::Response&) {
       std::unique_lock<std::mutex> hold(mu_);
       release_.wait_for(hold, std::chrono::seconds(10),
                         [this] { return released_; });
     });
-    server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
-      res.set_redirect("/send?redirected=1");
-    });
+    server_.Get("/redirect",
+                [](const httplib::Request&, httplib::Response& res) {
+                  res.set_redirect("/send?redirected=1");
+                });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) {
@@ -144,8 +144,10 @@ TEST(SmsSenderTest, GatewayReceivesExactlyTheValuesSent) {
   }
   auto lines = log.lines();
   ASSERT_EQ(2u, lines.size());
-  EXPECT_EQ("SMS via provider [test-gw] to [****5678] sent: HTTP 200", lines[0]);
-  EXPECT_EQ("SMS via provider [test-gw] to [****1234] sent: HTTP 200", lines[1]);
+  EXPECT_EQ("SMS via provider [test-gw] to [****5678] sent: HTTP 200",
+            lines[0]);
+  EXPECT_EQ("SMS via provider [test-gw] to [****1234] sent: HTTP 200",
+            lines[1]);
 }
 
 TEST(SmsSenderTest, EachFailureIsLoggedWithoutSecrets) {
@@ -179,7 +181,8 @@ TEST(SmsSenderTest, EachFailureIsLoggedWithoutSecrets) {
     ASSERT_EQ(1u, lines.size()) << c.name;
     EXPECT_EQ("SMS via provider [test-gw] to [****5678] " + c.outcome, lines[0])
         << c.name;
-    for (const char* secret : {"us er", "us%20er", "p@ss", "p%40ss", "127.0.0.1"}) {
+    for (const char* secret :
+         {"us er", "us%20er", "p@ss", "p%40ss", "127.0.0.1"}) {
       EXPECT_EQ(std::string::npos, lines[0].find(secret)) << c.name;
     }
   }
@@ -223,7 +226,8 @@ TEST(SmsSenderTest, HandOverCopiesTheMessageAndSendsTheTestText) {
   message.passwd = strdup("p");
   message.phone1 = strdup("+33612");
   message.phone2 = strdup("");
-  EXPECT_EQ(0, ORVASmsSendMessageWithoutBlock("TestMail", nullptr, &message, 1, 0));
+  EXPECT_EQ(
+      0, ORVASmsSendMessageWithoutBlock("TestMail", nullptr, &message, 1, 0));
   ORVASmsFree(&message);  // the caller frees its strings at once
   EXPECT_EQ(0, OrvaSmsSenderShutdown(10000));
 
@@ -236,9 +240,11 @@ TEST(SmsSenderTest, HandOverCopiesTheMessageAndSendsTheTestText) {
 
   ORVA_SMS again = {};
   again.tpl = strdup(tpl.c_str());
-  EXPECT_EQ(-1, ORVASmsSendMessageWithoutBlock("TestMail", nullptr, &again, 1, 0));
+  EXPECT_EQ(-1,
+            ORVASmsSendMessageWithoutBlock("TestMail", nullptr, &again, 1, 0));
   EXPECT_EQ(ESHUTDOWN, OLIBCErrGet());
-  EXPECT_EQ(-1, ORVASmsSendMessageWithoutBlock("TestMail", nullptr, &again, 1, 1));
+  EXPECT_EQ(-1,
+            ORVASmsSendMessageWithoutBlock("TestMail", nullptr, &again, 1, 1));
   EXPECT_EQ(EINVAL, OLIBCErrGet());
   ORVASmsFree(&again);
 }

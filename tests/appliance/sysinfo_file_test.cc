@@ -1,7 +1,6 @@
 #include <errno.h>
-#include <string.h>
-
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include "appliance/atomic_file.h"
 #include "platform/orva_libc.h"

@@ -4,6 +4,7 @@
 #define ORVA_TESTS_APPLIANCE_TEST_ROOT_H_
 
 #include <ftw.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +12,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "appliance/appliance.h"
 
@@ -22,19 +21,20 @@ class TestRoot {
  public:
   TestRoot() {
     const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") +
-                          "/orva-appliance-XXXXXX";
+    std::string pattern =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/orva-appliance-XXXXXX";
     char* dir = mkdtemp(&pattern[0]);
     if (dir == nullptr) ADD_FAILURE() << "mkdtemp failed";
     dir_ = pattern;
     EXPECT_EQ(0, OrvaPlatformSetRoot(dir_.c_str()));
   }
   ~TestRoot() {
-    nftw(dir_.c_str(),
-         [](const char* path, const struct stat*, int, struct FTW*) {
-           return remove(path);
-         },
-         16, FTW_DEPTH | FTW_PHYS);
+    nftw(
+        dir_.c_str(),
+        [](const char* path, const struct stat*, int, struct FTW*) {
+          return remove(path);
+        },
+        16, FTW_DEPTH | FTW_PHYS);
   }
   TestRoot(const TestRoot&) = delete;
   TestRoot& operator=(const TestRoot&) = delete;

@@ -50,12 +50,12 @@ TEST(UrlTemplateTest, ReplaceApiIdParamUsesFirstRealParameter) {
 TEST(UrlTemplateTest, ExpandTemplateEncodesValuesOnce) {
   TemplateValues v{"u ser", "p&ss=@@TEXT@@", "+33612", "hi there"};
   EXPECT_EQ(
-      "http://h/s?u=u%20ser&p=p%26ss%3D%40%40TEXT%40%40&to=%2B33612&t=hi%20there"
+      "http://h/"
+      "s?u=u%20ser&p=p%26ss%3D%40%40TEXT%40%40&to=%2B33612&t=hi%20there"
       "&again=u%20ser",
-      ExpandTemplate(
-          "http://h/s?u=@@USER@@&p=@@PASS@@&to=@@PHONE@@&t=@@TEXT@@"
-          "&again=@@USER@@",
-          v));
+      ExpandTemplate("http://h/s?u=@@USER@@&p=@@PASS@@&to=@@PHONE@@&t=@@TEXT@@"
+                     "&again=@@USER@@",
+                     v));
   EXPECT_EQ("http://h/@@OTHER@@", ExpandTemplate("http://h/@@OTHER@@", v));
 }
 
