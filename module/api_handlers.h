@@ -12,6 +12,13 @@ extern "C" {
 SMS_MODULE_EXPORT extern const ORVA_API_ENTRY gTable[];
 SMS_MODULE_EXPORT const ORVA_API_ENTRY* GetAPITable(void);
 
+SMS_MODULE_EXPORT void SendTestSMS_v1(ORVA::APIRequest* request,
+                                      ORVA::APIResponse* response);
+SMS_MODULE_EXPORT void ConfGet_v1(ORVA::APIRequest* request,
+                                  ORVA::APIResponse* response);
+SMS_MODULE_EXPORT void ConfSet_v1(ORVA::APIRequest* request,
+                                  ORVA::APIResponse* response);
+
 SMS_MODULE_EXPORT void ProviderList_v1(ORVA::APIRequest* request,
                                        ORVA::APIResponse* response);
 SMS_MODULE_EXPORT void ProviderGet_v1(ORVA::APIRequest* request,
