@@ -1,6 +1,7 @@
 #include "server/request_decoder.h"
 
 #include <json/reader.h>
+#include <string.h>
 
 #include <algorithm>
 #include <cctype>
@@ -28,6 +29,61 @@ DecodeStatus TakeSelector(const Json::Value& api, const Json::Value& version,
   return DecodeStatus();
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// RFC 8259 number: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+bool IsJsonNumber(const std::string& s) {
+  size_t i = 0;
+  if (i < s.size() && s[i] == '-') ++i;
+  if (i >= s.size() || !IsDigit(s[i])) return false;
+  if (s[i++] != '0') {
+    while (i < s.size() && IsDigit(s[i])) ++i;
+  }
+  if (i < s.size() && s[i] == '.') {
+    if (++i >= s.size() || !IsDigit(s[i])) return false;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (i >= s.size() || !IsDigit(s[i])) return false;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+  }
+  return i == s.size();
+}
+
+// JsonCpp accepts more than JSON even in strict mode (comments, "+1",
+// "007"); this refuses text with anything outside strings that JSON does
+// not allow, so "+33612" or "0612" stay text and keep every character.
+bool HasOnlyJsonTokens(const std::string& text) {
+  static const char kNumberChars[] = "0123456789+-.eE";
+  static const char kOther[] = " \t\n\r{}[]:,";
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    char c = text[i];
+    if (c == '"') {
+      for (++i; i < n && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+      if (i >= n) return false;
+      ++i;
+    } else if (c == '-' || IsDigit(c)) {
+      size_t end = i;
+      while (end < n && text[end] != '\0' && strchr(kNumberChars, text[end])) {
+        ++end;
+      }
+      if (!IsJsonNumber(text.substr(i, end - i))) return false;
+      i = end;
+    } else if ((c != '\0' && strchr(kOther, c)) || (c >= 'a' && c <= 'z')) {
+      ++i;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int JsonDepth(const Json::Value& value) {
@@ -40,6 +96,7 @@ int JsonDepth(const Json::Value& value) {
 }
 
 bool ParseJson(const std::string& text, Json::Value* out) {
+  if (!HasOnlyJsonTokens(text)) return false;
   Json::CharReaderBuilder builder;
   Json::CharReaderBuilder::strictMode(&builder.settings_);
   builder["strictRoot"] = false;  // a field may be a bare number or string
@@ -76,12 +133,14 @@ DecodeStatus DecodeFields(const std::multimap<std::string, std::string>& fields,
     if (JsonDepth(value) > kMaxJsonDepth) {
       return DecodeStatus::Error("JSON nested too deeply");
     }
+    // API and method names are names, whatever JSON they resemble
+    // ("method=null", "method=true"); a quoted name is taken unquoted.
     if (it->first == "api") {
-      api = std::move(value);
+      api = value.isString() ? value : Json::Value(it->second);
     } else if (it->first == "version") {
       version = std::move(value);
     } else if (it->first == "method") {
-      method = std::move(value);
+      method = value.isString() ? value : Json::Value(it->second);
     } else {
       params[it->first] = std::move(value);
     }
