@@ -6,6 +6,7 @@
 #include <ftw.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -45,6 +46,14 @@ class BenchRoot {
           << "&to\\x3D@@PHONE@@&text\\x3D@@TEXT@@\nsep_char=,\nport=443\n"
              "https=1\n";
     }
+    out.close();
+    // A stored password, sealed as an administrator's would be: each
+    // settings read then opens it.
+    ORVA_SMS_CONF* conf = ORVASmsConfGet();
+    free(conf->passwd);
+    conf->passwd = strdup("gateway-password");
+    ORVASmsConfSet(conf);
+    ORVASmsConfFree(conf);
   }
   ~BenchRoot() {
     nftw(
