@@ -176,10 +176,10 @@ export async function openPage(browser, options = {}) {
   return page;
 }
 
-export async function screenshot(page, name) {
+export async function screenshot(page, name, options = {}) {
   fs.mkdirSync(config.outputDir, {recursive: true});
   const file = path.join(config.outputDir, `${name}.png`);
-  await page.screenshot({path: file, fullPage: true});
+  await page.screenshot({path: file, fullPage: true, ...options});
   return file;
 }
 

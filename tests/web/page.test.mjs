@@ -77,6 +77,7 @@ describe('management page', () => {
         const def = gatewayDefinition(gateway.port);
         await addGateway(page, {name: 'localgw', ...def});
         await row(page, 'localgw').waitFor();
+        await screenshot(page, 'gateways-desktop-light');
         assert.match(await row(page, 'localgw').textContent(), /1234567/);
 
         // Settings: the keyboard turns the switch on.
@@ -133,6 +134,7 @@ describe('management page', () => {
         // Rename: the settings follow the gateway.
         await row(page, 'localgw').getByRole('button', {name: 'Edit gateway localgw'}).click();
         const dialog = page.locator('#gateway-dialog');
+        await dialog.waitFor();
         assert.equal(await dialog.getByLabel('Sample request URL').inputValue(),
             (await api(host, PROVIDER, 'get', {provider_id: 'localgw'})).data.url);
         await dialog.getByLabel('Name').fill('renamedgw');
@@ -180,9 +182,9 @@ describe('management page', () => {
           await error.waitFor();
           assert.match(await error.textContent(), c.message, c.what);
           assert.equal(await page.locator('#gateway-dialog').isVisible(), true, c.what);
+          if (c === cases[0]) await screenshot(page, 'gateway-field-error', {fullPage: false});
           await page.locator('#gw-cancel').click();
         }
-        await screenshot(page, 'gateways-desktop-light');
         const list = await api(host, PROVIDER, 'list');
         assert.deepEqual(list.data.provider_info.map((g) => g.provider_id), ['clickatell']);
 
@@ -217,13 +219,48 @@ describe('management page', () => {
         assert.match(await page.locator('#delete-status').textContent(), /no such gateway/i);
         await page.locator('#delete-cancel').click();
         await row(page, 'othergw').waitFor({state: 'detached'});
+
+        // The settings lock is held elsewhere: the save answers 4635 after a
+        // while. The button shows it is busy meanwhile, and the form keeps
+        // what was typed.
+        let release;
+        const held = new Promise((resolve) => {
+          release = resolve;
+        });
+        await page.route('**/webapi/entry.cgi', async (route) => {
+          if (JSON.parse(route.request().postData()).method !== 'set') return route.continue();
+          await held;
+          return route.fulfill({json: {success: false, error: {code: 4635}}});
+        });
+        await page.locator('#enable-sms').check();
+        await page.locator('#user').fill('carol');
+        await page.locator('#passwd').fill('pw');
+        await page.locator('#phone1-code').fill('1');
+        await page.locator('#phone1-num').fill('5550100');
+        const save = page.locator('#save-settings');
+        await save.click();
+        await page.locator('#save-settings[aria-busy="true"]').waitFor();
+        assert.equal(await save.isDisabled(), true);
+        assert.equal(await page.locator('#send-test').isDisabled(), true);
+        release();
+        await page.locator('#settings-status.error').waitFor();
+        assert.match(await page.locator('#settings-status').textContent(), /busy right now\. Try again/);
+        assert.equal(await save.getAttribute('aria-busy'), null);
+        for (const [field, value] of [['#user', 'carol'], ['#passwd', 'pw'], ['#phone1-num', '5550100']]) {
+          assert.equal(await page.locator(field).inputValue(), value, `${field} lost`);
+        }
+        assert.equal(await page.locator('#enable-sms').isChecked(), true);
       }));
 
   test('a wrong token is asked for again', TEST_TIMEOUT,
       () => withSystem(async ({host, page}) => {
-        await page.goto(`${host.origin}/#token=not-the-token`);
         const panel = page.locator('#token-panel');
+        await page.goto(host.origin);
         await panel.waitFor();
+        assert.equal(await page.locator('#token-input-error').textContent(), '');
+
+        await page.goto(`${host.origin}/#token=not-the-token`);
+        await page.locator('#token-input-error:not(:empty)').waitFor();
         assert.match(await page.locator('#token-input-error').textContent(), /did not accept/);
         assert.equal(await page.locator('#gateway-rows tr').count(), 0);
         assert.equal(await page.evaluate(() => document.activeElement.id), 'token-input');
@@ -253,6 +290,6 @@ describe('management page', () => {
         }
         await page.setViewportSize({width: 360, height: 800});
         await page.locator('#add-gateway').click();
-        await screenshot(page, 'gateway-dialog-360-dark');
+        await screenshot(page, 'gateway-dialog-360-dark', {fullPage: false});
       }, {viewport: {width: 360, height: 800}}));
 });

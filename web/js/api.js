@@ -20,12 +20,14 @@ export class ApiError extends Error {
 // Takes a token from the address fragment (#token=...) into session
 // storage and removes it from the address bar, so that it stays out of the
 // history and of anything copied from there.
+// Returns true when a token was taken.
 export function adoptTokenFromUrl(location = window.location, history = window.history) {
   const fragment = new URLSearchParams(location.hash.replace(/^#/, ''));
   const token = fragment.get('token');
-  if (token === null) return;
+  if (token === null) return false;
   if (token !== '') setToken(token);
   history.replaceState(null, '', location.pathname + location.search);
+  return token !== '';
 }
 
 export function getToken() {

@@ -48,7 +48,10 @@ export class Gateways {
     });
     for (const d of [this.dialog, this.deleteDialog]) {
       d.addEventListener('close', () => {
-        if (this.lastFocus && this.lastFocus.isConnected) this.lastFocus.focus();
+        // The row's button is gone when the list was redrawn meanwhile.
+        const target = this.lastFocus && this.lastFocus.isConnected ?
+            this.lastFocus : $('add-gateway');
+        target.focus();
       });
     }
   }
@@ -106,7 +109,7 @@ export class Gateways {
       actions.append(note);
     } else {
       actions.append(
-          this.button('Edit', `Edit gateway ${g.provider_name}`, () => this.openEdit(g)),
+          this.button('Edit', `Edit gateway ${g.provider_name}`, (e) => this.openEdit(g, e.currentTarget)),
           this.button('Delete', `Delete gateway ${g.provider_name}`, () => this.openDelete(g), 'danger'));
     }
     tr.append(name, tpl, apiId, actions);
@@ -127,8 +130,9 @@ export class Gateways {
     return this.list.map((g) => g.provider_id);
   }
 
-  openForm(title, action) {
-    this.lastFocus = document.activeElement;
+  // returnTo gets the focus back when the dialog closes.
+  openForm(title, action, returnTo = document.activeElement) {
+    this.lastFocus = returnTo;
     this.title.textContent = title;
     this.saveButton.textContent = action;
     clearFieldErrors(this.form);
@@ -147,11 +151,12 @@ export class Gateways {
 
   // "get" gives the sample URL, which the list leaves out. The separator
   // cannot be read back from the appliance, so it must be given again.
-  async openEdit(g) {
+  async openEdit(g, button) {
     setStatus(this.status, '', '');
     let data;
     try {
-      data = await call(PROVIDER, 'get', {provider_id: g.provider_id});
+      data = await withBusy(button, 'Opening…',
+          () => call(PROVIDER, 'get', {provider_id: g.provider_id}));
     } catch (e) {
       if (!(e instanceof ApiError)) throw e;
       setStatus(this.status, 'error', errorSentence(e.code));
@@ -164,7 +169,7 @@ export class Gateways {
     this.url.value = data.url;
     this.template.value = data.template;
     this.sep.value = '';
-    this.openForm(`Edit gateway ${g.provider_name}`, 'Save gateway');
+    this.openForm(`Edit gateway ${g.provider_name}`, 'Save gateway', button);
     this.sepHint.textContent =
         'One character (one byte), such as a comma. The appliance does not ' +
         'show the stored separator, so enter it again.';

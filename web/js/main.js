@@ -57,5 +57,13 @@ $('token-form').addEventListener('submit', async (e) => {
   await loadAll();
 });
 
+// An address with a new #token pasted into an open page.
+window.addEventListener('hashchange', () => {
+  if (!adoptTokenFromUrl()) return;
+  setFieldError(tokenInput, '');
+  tokenPanel.hidden = true;
+  loadAll();
+});
+
 adoptTokenFromUrl();
 loadAll();
