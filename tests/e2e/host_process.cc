@@ -13,7 +13,6 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 
 namespace orva_test {
@@ -123,15 +122,27 @@ bool HostProcess::Start(const std::vector<std::string>& args,
     return false;
   }
   start_line_ = out.substr(0, end);
-  std::smatch m;
-  static const std::regex kLine(
-      R"(orva-webapi listening on http://127\.0\.0\.1:(\d+)/#token=(\S+) \((token file: .+|token from ORVA_WEBAPI_TOKEN)\))");
-  if (!std::regex_match(start_line_, m, kLine)) {
+  // "orva-webapi listening on http://127.0.0.1:PORT/#token=TOKEN (...)"
+  static const char kPrefix[] = "orva-webapi listening on http://127.0.0.1:";
+  size_t slash = start_line_.find("/#token=");
+  size_t space = start_line_.find(' ', slash == std::string::npos ? 0 : slash);
+  std::string port_text = slash == std::string::npos
+                              ? ""
+                              : start_line_.substr(sizeof(kPrefix) - 1,
+                                                   slash - sizeof(kPrefix) + 1);
+  bool tail_ok = space != std::string::npos &&
+                 (start_line_.compare(space, std::string::npos,
+                                      " (token from ORVA_WEBAPI_TOKEN)") == 0 ||
+                  (start_line_.compare(space, 14, " (token file: ") == 0 &&
+                   start_line_.back() == ')'));
+  if (start_line_.rfind(kPrefix, 0) != 0 || port_text.empty() ||
+      port_text.find_first_not_of("0123456789") != std::string::npos ||
+      !tail_ok) {
     error_ = "unexpected start line: " + start_line_;
     return false;
   }
-  port_ = std::stoi(m[1]);
-  token_ = m[2];
+  port_ = std::stoi(port_text);
+  token_ = start_line_.substr(slash + 8, space - slash - 8);
   return true;
 }
 
