@@ -69,6 +69,10 @@ describe('management page', () => {
             'test offered while notification is off');
         assert.match(await page.locator('#send-test-hint').textContent(), /turned on and saved/);
         assert.equal(await page.locator('#token-panel').isHidden(), true);
+        const unlabelled = await page.evaluate(() => [...document.querySelectorAll('input, select, textarea')]
+            .filter((el) => el.labels.length === 0 && !el.getAttribute('aria-label'))
+            .map((el) => el.id || el.outerHTML));
+        assert.deepEqual(unlabelled, [], 'fields without a label');
       }));
 
   test('add a gateway, enable SMS with two phones, send a test, rename and delete', TEST_TIMEOUT,
@@ -209,7 +213,11 @@ describe('management page', () => {
         const created = await api(host, PROVIDER, 'create',
             {provider_name: 'othergw', sep_char: ',', ...def});
         assert.equal(created.success, true, JSON.stringify(created));
+        const markup = '<img src=x onerror=alert(1)>';
+        await api(host, PROVIDER, 'create', {provider_name: markup, sep_char: ',', ...def});
         await openApp(page, host);
+        assert.equal(await row(page, markup).locator('.gw-name').textContent(), markup);
+        assert.equal(await page.locator('main img, #gateway option img').count(), 0, 'name taken as markup');
 
         // Another administrator deletes the gateway meanwhile.
         assert.equal((await api(host, PROVIDER, 'delete', {provider_id: 'othergw'})).success, true);
