@@ -4,6 +4,7 @@
 #include <string>
 
 #include "module/sms_log.h"
+#include "module/settings_lock.h"
 #include "module/sms_notify_webapi.h"
 #include "platform/orva_libc.h"
 #include "platform/orva_sms.h"
@@ -88,11 +89,7 @@ int SMSNotifyWebAPI::ProviderGet(Json::Value& result) {
 
   if (!CheckRequestParams(kParams, 1)) goto End;
   providerId = request_->GetParam("provider_id", Json::Value()).asString();
-  if (!ServerFormHandler::LockFile(SZF_SMS_CONF, false, &lockFd)) {
-    SMS_LOG("Failed to lock [%s]", SZF_SMS_CONF);
-    SetErrCode(SMS_ERR_LOCK_FAILED);
-    goto End;
-  }
+  if (!LockSettingsFile(*this, false, &lockFd)) goto End;
   if (GetProviderData(providerId.c_str(), result) >= 0) ret = 0;
 
 End:
@@ -107,11 +104,7 @@ int SMSNotifyWebAPI::ProviderList(Json::Value& result) {
   char apiId[SMS_API_ID_BUFFER_SIZE];
   memset(apiId, 0, sizeof(apiId));
 
-  if (!ServerFormHandler::LockFile(SZF_SMS_CONF, false, &lockFd)) {
-    SMS_LOG("Failed to lock [%s]", SZF_SMS_CONF);
-    SetErrCode(SMS_ERR_LOCK_FAILED);
-    goto End;
-  }
+  if (!LockSettingsFile(*this, false, &lockFd)) goto End;
   names = ORVASmsProviderEnum();
   if (names == nullptr) {
     SMS_LOG_PLATFORM("ORVASmsProviderEnum failed!");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "module/sms_log.h"
+#include "module/settings_lock.h"
 #include "module/sms_notify_webapi.h"
 #include "platform/orva_libc.h"
 #include "platform/orva_sms.h"
@@ -28,11 +29,7 @@ int SMSNotifyWebAPI::ProviderCreate(Json::Value& result) {
   _tag_ORVA_SMS_CONF_* conf = nullptr;
   _tag_ORVA_SMS_PROVIDER_* provider = nullptr;
 
-  if (!ServerFormHandler::LockFile(SZF_SMS_CONF, true, &lockFd)) {
-    SMS_LOG("Failed to lock [%s]", SZF_SMS_CONF);
-    SetErrCode(SMS_ERR_LOCK_FAILED);
-    goto End;
-  }
+  if (!LockSettingsFile(*this, true, &lockFd)) goto End;
   conf = ORVASmsConfGet();
   if (conf == nullptr) {
     SMS_LOG_PLATFORM("Failed to load old sms configuration!");
@@ -77,11 +74,7 @@ int SMSNotifyWebAPI::ProviderSet(Json::Value& result) {
   std::string currentId;
   std::string newName;
 
-  if (!ServerFormHandler::LockFile(SZF_SMS_CONF, true, &lockFd)) {
-    SMS_LOG("Failed to lock [%s]", SZF_SMS_CONF);
-    SetErrCode(SMS_ERR_LOCK_FAILED);
-    goto End;
-  }
+  if (!LockSettingsFile(*this, true, &lockFd)) goto End;
   conf = ORVASmsConfGet();
   if (conf == nullptr) {
     SMS_LOG_PLATFORM("Failed to load old sms configuration!");
@@ -138,11 +131,7 @@ int SMSNotifyWebAPI::ProviderDelete() {
   _tag_ORVA_SMS_CONF_* conf = nullptr;
   std::string providerId;
 
-  if (!ServerFormHandler::LockFile(SZF_SMS_CONF, true, &lockFd)) {
-    SMS_LOG("Failed to lock [%s]", SZF_SMS_CONF);
-    SetErrCode(SMS_ERR_LOCK_FAILED);
-    goto End;
-  }
+  if (!LockSettingsFile(*this, true, &lockFd)) goto End;
   conf = ORVASmsConfGet();
   if (conf == nullptr) {
     SMS_LOG_PLATFORM("Failed to load old sms configuration!");

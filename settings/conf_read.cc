@@ -1,6 +1,7 @@
 #include <string.h>
 
 #include "module/sms_log.h"
+#include "module/settings_lock.h"
 #include "module/sms_notify_webapi.h"
 #include "platform/orva_libc.h"
 #include "platform/orva_sms.h"
@@ -21,11 +22,7 @@ int SMSNotifyWebAPI::ConfGet(Json::Value& result) {
   Json::Value phones(Json::arrayValue);
   memset(apiId, 0, sizeof(apiId));
 
-  if (!ServerFormHandler::LockFile(SZF_SMS_CONF, false, &lockFd)) {
-    SMS_LOG("Failed to lock [%s]", SZF_SMS_CONF);
-    SetErrCode(SMS_ERR_LOCK_FAILED);
-    goto End;
-  }
+  if (!LockSettingsFile(*this, false, &lockFd)) goto End;
   conf = ORVASmsConfGet();
   if (conf == nullptr) {
     SMS_LOG_PLATFORM("Failed to load sms configuration!");

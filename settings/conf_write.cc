@@ -4,6 +4,7 @@
 #include <string>
 
 #include "module/sms_log.h"
+#include "module/settings_lock.h"
 #include "module/sms_notify_webapi.h"
 #include "platform/orva_libc.h"
 #include "platform/orva_sms.h"
@@ -25,11 +26,7 @@ int SMSNotifyWebAPI::ConfSet() {
 
   // The lock comes first: a request that is also malformed still reports a
   // lock that could not be taken.
-  if (!ServerFormHandler::LockFile(SZF_SMS_CONF, true, &lockFd)) {
-    SMS_LOG("Failed to lock [%s]", SZF_SMS_CONF);
-    SetErrCode(SMS_ERR_LOCK_FAILED);
-    goto End;
-  }
+  if (!LockSettingsFile(*this, true, &lockFd)) goto End;
   enable = request_->GetParam("enable_sms", Json::Value());
   if (!request_->HasParam("enable_sms") || !enable.isBool()) {
     SMS_LOG("Bad parameter. enable_sms");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "module/sms_log.h"
+#include "module/settings_lock.h"
 #include "module/sms_notify_webapi.h"
 #include "platform/orva_libc.h"
 #include "platform/orva_sms.h"
@@ -42,11 +43,7 @@ int SMSNotifyWebAPI::SendTestSMS() {
   memset(phone2, 0, sizeof(phone2));
   memset(&message, 0, sizeof(message));
 
-  if (!ServerFormHandler::LockFile(SZF_SMS_CONF, false, &lockFd)) {
-    SMS_LOG("Failed to lock [%s]", SZF_SMS_CONF);
-    SetErrCode(SMS_ERR_LOCK_FAILED);
-    goto End;
-  }
+  if (!LockSettingsFile(*this, false, &lockFd)) goto End;
   conf = ORVASmsConfGet();
   if (conf == nullptr) {
     SMS_LOG_PLATFORM("Failed to load old sms configuration!");
