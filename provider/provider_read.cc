@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "module/sms_log.h"
 #include "module/settings_lock.h"
+#include "module/sms_log.h"
 #include "module/sms_notify_webapi.h"
 #include "platform/orva_libc.h"
 #include "platform/orva_sms.h"

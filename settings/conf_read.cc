@@ -1,7 +1,7 @@
 #include <string.h>
 
-#include "module/sms_log.h"
 #include "module/settings_lock.h"
+#include "module/sms_log.h"
 #include "module/sms_notify_webapi.h"
 #include "platform/orva_libc.h"
 #include "platform/orva_sms.h"
